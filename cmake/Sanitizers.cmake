@@ -1,0 +1,10 @@
+# One switch for the sanitizer builds; every target in the tree gets the flags.
+if(BRISEL_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(BRISEL_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT BRISEL_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "BRISEL_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,21 @@
+#include "host/lua_engine.h"
+
+// The native c.* modules, registered in this order; each module's own
+// registration function puts its opener into package.loaded (no global).
+// Order: base_modules_register ("c.kernel", "c.regex", "c.sys",
+// "c.thread", "c.time"), then "c.crypto", "c.ssl", "c.mnf", "c.arch",
+// "c.socket". A module is added here when it is built.
+namespace {
+
+using ModuleRegister = void (*)(lua_State*);
+
+const ModuleRegister kNativeModules[] = {
+    nullptr,  // keeps the table non-empty until the first module lands
+};
+
+}  // namespace
+
+void native_modules_register(lua_State* L) {
+  for (ModuleRegister reg : kNativeModules)
+    if (reg != nullptr) reg(L);
+}
