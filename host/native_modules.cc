@@ -1,4 +1,5 @@
 #include "host/lua_engine.h"
+#include "modules/crypto/crypto_module.h"
 
 // The native c.* modules, registered in this order; each module's own
 // registration function puts its opener into package.loaded (no global).
@@ -10,7 +11,7 @@ namespace {
 using ModuleRegister = void (*)(lua_State*);
 
 const ModuleRegister kNativeModules[] = {
-    nullptr,  // keeps the table non-empty until the first module lands
+    crypto_module_register,
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "engine/log.h"
+#include "host/sealed_container.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -62,5 +63,14 @@ int lcmd_load_file(lua_State* L, const char* lua_path) {
   lua_setglobal(L, "rootpath");
 
   // Sealed containers are unsealed here, before loading.
-  return run_chunk(L, script.bytes.get(), script.size, script.chunk_name);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(script.bytes.get());
+  if (!script_is_sealed(bytes, script.size))
+    return run_chunk(L, script.bytes.get(), script.size, script.chunk_name);
+  HeapBytes chunk;
+  size_t chunk_len = 0;
+  bool unsealed = script_unseal(bytes, bytes + CONTAINER_HEADER_SIZE,
+                                script.size - CONTAINER_HEADER_SIZE, &chunk, &chunk_len);
+  script.bytes.reset();
+  if (!unsealed) return -1;
+  return run_chunk(L, reinterpret_cast<const char*>(chunk.get()), chunk_len, script.chunk_name);
 }
