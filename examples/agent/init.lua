@@ -1,15 +1,39 @@
--- Example agent script: defines every entry function the engine program
--- calls, and checks the engine it runs in when started as "ut".
+-- Example agent script.
+--
+-- Defines every entry function the engine program calls. Its main loop
+-- serves the command channel ".__scli" in the tmp path: one request frame
+-- and one reply frame per connection, a frame being a 4-byte length in
+-- host byte order followed by that many bytes of JSON text.
 
-local cjson = require("cjson")
+local cjson_lib = require("cjson")
+local unix = require("socket.unix")
+local socket = require("socket.core")
+
+local FRAME_LIMIT = 1024 * 1024  -- larger requests are refused
+local POLL_SECONDS = 1           -- longest wait without looking at the socket
+
+-- JSON that never raises: nil on failure.
+local cjson = {}
+function cjson.decode(text)
+  local ok, value = pcall(cjson_lib.decode, text)
+  if ok then return value end
+end
+function cjson.encode(value)
+  local ok, text = pcall(cjson_lib.encode, value)
+  if ok then return text end
+end
 
 agent = {
-  version = "0.1.0",
+  version = "0.2.0",
+  started = os.time(),
   tmp_path = nil,
   data_path = nil,
   config = {},
   ret_code = nil,
-  log_level = nil,
+  log_level = "fatal",
+  heid = nil,
+  is_worker = false,
+  running = false,
 }
 
 local function read_file(path)
@@ -24,9 +48,156 @@ end
 local function load_config()
   local text = read_file(rootpath .. "/agent.json")
   if not text then return {} end
-  local ok, conf = pcall(cjson.decode, text)
-  if ok and type(conf) == "table" then return conf end
+  local conf = cjson.decode(text)
+  if type(conf) == "table" then return conf end
   return {}
+end
+
+agent.config = load_config()
+
+local function process_id()
+  local stat = read_file("/proc/self/stat")
+  return stat and tonumber(stat:match("^(%d+)")) or nil
+end
+
+local function resident_kb()
+  local status = read_file("/proc/self/status") or ""
+  return tonumber(status:match("VmRSS:%s*(%d+)")) or 0
+end
+
+local function set_log(level, file)
+  agent.log_level = level
+  local ok, sys = pcall(require, "c.sys")
+  if ok and type(sys) == "table" and sys.set_log then sys.set_log(level, file) end
+end
+
+-- Actions, keyed by subtype then action. Each returns a reply table.
+local handlers = { sys = {}, __svr_oper = {}, arch = {} }
+
+handlers.__svr_oper.set_ret_code = function(msg)
+  agent.ret_code = msg.ret_code
+  return { result = "ok" }
+end
+
+handlers.sys.set_log = function(msg)
+  if type(msg.level) ~= "string" then return { error = "level missing" } end
+  set_log(msg.level, type(msg.file) == "string" and msg.file or nil)
+  return { result = "ok" }
+end
+
+handlers.arch.set_heid = function(msg)
+  agent.heid = msg.heid
+  return { result = "ok" }
+end
+
+handlers.sys.collect_memory = function()
+  return { lua_kb = collectgarbage("count"), rss_kb = resident_kb() }
+end
+
+handlers.sys.show = function()
+  return {
+    pid = process_id(),
+    uptime = os.time() - agent.started,
+    lua_kb = collectgarbage("count"),
+    ret_code = agent.ret_code,
+    log_level = agent.log_level,
+    version = agent.version,
+  }
+end
+
+handlers.sys.exit = function()
+  io.stdout:write("agent: exit requested\n")
+  agent.running = false
+  return { result = "ok" }
+end
+
+-- A worker asks for the main agent's configuration; the reply is itself a
+-- command message that the worker's engine runs.
+handlers.sys.get_conf_master_sync = function()
+  return { subtype = "sys", action = "set_conf", config = agent.config, ret_code = agent.ret_code }
+end
+
+handlers.sys.set_conf = function(msg)
+  if type(msg.config) == "table" then agent.config = msg.config end
+  return { result = "ok" }
+end
+
+handlers.sys.help = function()
+  local list = {}
+  for subtype, actions in pairs(handlers) do
+    if subtype ~= "" then
+      for action in pairs(actions) do list[#list + 1] = subtype .. " " .. action end
+    end
+  end
+  table.sort(list)
+  return { actions = list }
+end
+
+-- "help" alone comes without a subtype.
+handlers[""] = { help = handlers.sys.help }
+
+-- Dispatches one decoded message. Never raises: a handler error becomes
+-- an error reply.
+function agent.handle(msg)
+  if type(msg) ~= "table" then return { error = "request is not a JSON object" } end
+  local subtype = msg.subtype == nil and "" or msg.subtype
+  local actions = handlers[subtype]
+  local handler = actions and actions[msg.action]
+  if type(handler) ~= "function" then
+    return { error = string.format("unknown action %s/%s", tostring(msg.subtype), tostring(msg.action)) }
+  end
+  local ok, reply = pcall(handler, msg)
+  if not ok then return { error = tostring(reply) } end
+  return reply
+end
+
+-- Decodes and handles a request text; returns the reply table.
+function agent.handle_text(text)
+  local msg = cjson.decode(text)
+  if msg == nil then return { error = "malformed request" } end
+  return agent.handle(msg)
+end
+
+-- Reads one request frame; nil and a reason when the client is too slow,
+-- closes early or sends too much.
+local function read_frame(client)
+  local head, err = client:receive(4)
+  if not head then return nil, err end
+  local len = string.unpack("=I4", head)
+  if len > FRAME_LIMIT then return nil, "request too large" end
+  if len == 0 then return "" end
+  return client:receive(len)
+end
+
+local function write_frame(client, text)
+  client:send(string.pack("=I4", #text) .. text)
+end
+
+local function serve_client(client)
+  client:settimeout(POLL_SECONDS)
+  local text, err = read_frame(client)
+  local reply
+  if text then
+    reply = agent.handle_text(text)
+  elseif err == "request too large" then
+    reply = { error = err }
+  end
+  if reply then write_frame(client, cjson.encode(reply) or '{"error":"unencodable reply"}') end
+  client:close()
+end
+
+local function channel_path()
+  return (agent.tmp_path or "/tmp/.uci") .. "/.__scli"
+end
+
+local function open_channel()
+  local path = channel_path()
+  os.remove(path)  -- a socket left by an earlier run; the pid lock keeps us alone
+  local server = assert(unix.stream())
+  assert(server:bind(path))
+  assert(server:listen(16))
+  server:settimeout(POLL_SECONDS)
+  return server, path
 end
 
 function lcmd_boot(tmp_path, data_path)
@@ -34,52 +205,48 @@ function lcmd_boot(tmp_path, data_path)
   agent.data_path = data_path
 end
 
-agent.config = load_config()
-
--- Handles one command message; returns the reply table, or nil and an
--- error text.
-function agent.handle(msg)
-  if msg.action == "set_ret_code" then
-    agent.ret_code = msg.ret_code
-    return { ok = true }
-  elseif msg.action == "set_log" then
-    agent.log_level = msg.level
-    return { ok = true }
-  elseif msg.action == "set_heid" then
-    agent.heid = msg.heid
-    return { ok = true }
-  end
-  return nil, "unknown action " .. tostring(msg.action)
-end
-
 function lcmd_init(config_path, log_msg, empty, identity_msg)
+  agent.config_path = config_path
   for _, text in ipairs({ log_msg, identity_msg }) do
-    local ok, msg = pcall(cjson.decode, text)
-    if not ok or type(msg) ~= "table" then return "bad init message: " .. tostring(text) end
-    agent.handle(msg)
+    local reply = agent.handle_text(text)
+    if reply.error then return "bad init message: " .. reply.error end
   end
   return true
 end
 
+-- Main engine: two results, the second a failure text. Worker engines: the
+-- worker's own message may run as long as the worker lives.
 function lcmd_runmsg(text)
-  local ok, msg = pcall(cjson.decode, text)
-  if not ok or type(msg) ~= "table" then
-    return cjson.encode({ error = "malformed request" }), "malformed request"
+  local msg = cjson.decode(text)
+  if type(msg) == "table" and msg.isthread then agent.is_worker = true end
+  if type(msg) == "table" and msg.subtype == "thread" and msg.action == "sleep" then
+    socket.sleep(tonumber(msg.seconds) or 1)
+    return cjson.encode({ result = "ok" })
   end
-  local reply, err = agent.handle(msg)
-  if not reply then return cjson.encode({ error = err }), err end
-  return cjson.encode(reply)
+  local reply = agent.handle_text(text)
+  return cjson.encode(reply) or '{"error":"unencodable reply"}', reply.error
 end
 
 function lcmd_loop()
+  local server, path = open_channel()
+  agent.running = true
+  while agent.running do
+    local client = server:accept()
+    if client then
+      local ok, err = pcall(serve_client, client)
+      if not ok then pcall(client.close, client) end
+    end
+  end
+  server:close()
+  os.remove(path)
 end
 
 function lcmd_errhandle(err)
   return debug.traceback(tostring(err), 2)
 end
 
--- Unit tests of the engine this script runs in. Prints one line per case
--- and a closing "N passed, N failed" line.
+-- Unit tests of the engine this script runs in. Prints failing cases and a
+-- closing "N passed, N failed" line.
 function lcmd_unittest(...)
   local args = { ... }
   local passed, failed = 0, 0
@@ -106,14 +273,21 @@ function lcmd_unittest(...)
     check(name .. " preloaded", package.loaded[name] ~= nil)
   end
   check("cjson is not a global", rawget(_G, "cjson") == nil)
-  check("require returns the preloaded cjson", require("cjson") == package.loaded["cjson"])
-  check("cjson works", cjson.decode('{"a":1}').a == 1)
+  check("require returns the preloaded cjson", cjson_lib == package.loaded["cjson"])
   check("rootpath is a string", type(rootpath) == "string" and #rootpath > 0)
   check("bit32", type(bit32) == "table" and bit32.band(0xff, 0x0f) == 0x0f)
   check("lfs global", type(lfs) == "table" and require("lfs") == lfs)
   check("lfs sees rootpath", lfs.attributes(rootpath, "mode") == "directory")
   check("agent config read", agent.config.name == "example-agent")
   check("arguments are strings", #args == 0 or type(args[1]) == "string")
+
+  -- The dispatcher answers bad input with an error reply, never an error.
+  check("malformed request", agent.handle_text("{not json").error ~= nil)
+  check("unknown action", agent.handle_text('{"subtype":"sys","action":"nope"}').error ~= nil)
+  check("show", agent.handle_text('{"subtype":"sys","action":"show"}').version == agent.version)
+  check("help", #agent.handle_text('{"action":"help"}').actions > 0)
+  local sync = agent.handle_text('{"subtype":"sys","action":"get_conf_master_sync"}')
+  check("conf sync is a command message", sync.subtype == "sys" and sync.action == "set_conf")
 
   print(string.format("ut args: %s", table.concat(args, " ")))
   print(string.format("%d passed, %d failed", passed, failed))
