@@ -34,6 +34,17 @@ function lcmd_unittest(...)
 end
 )";
 
+// A daemon agent that reports the paths its boot call receives and ends
+// the process right there.
+const char kBootReportingAgent[] = R"(
+function lcmd_init() end
+function lcmd_runmsg() end
+function lcmd_boot(tmp_path, data_path)
+  print("boot tmp=" .. tostring(tmp_path) .. " data=" .. tostring(data_path) .. " root=" .. rootpath)
+  os.exit(0)
+end
+)";
+
 class ProgramModesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -154,6 +165,29 @@ TEST_F(ProgramModesTest, ModeNameIsCaseSensitive) {
   EXPECT_EQ(r.exit_status, 129) << r.out;
   EXPECT_TRUE(contains(r.out, "already in use for " + tmp + "/app_b01_run.pid")) << r.out;
   EXPECT_FALSE(contains(r.out, "rootpath=")) << r.out;
+}
+
+// Relative -T/-D name directories of the caller; the default data path
+// "../data/" is the program's sibling directory.
+TEST_F(ProgramModesTest, DaemonPathsRelativeToCallerAndDefaultToProgram) {
+  write_file(bin_ + "/init.lua", kBootReportingAgent);
+  fs::create_directories(caller_ + "/t");
+  fs::create_directories(caller_ + "/d");
+  fs::create_directories(base_ + "/prog/data");
+
+  RunResult given = run("brisel-dpi-inner", {"../prog/bin/brisel-dpi-inner", "-T", "t", "-D", "d/"});
+  EXPECT_EQ(given.exit_status, 0) << given.out;
+  EXPECT_TRUE(contains(given.out, "boot tmp=" + caller_ + "/t data=" + caller_ + "/d root=" + bin_ + "\n"))
+      << given.out;
+
+  RunResult dflt = run("brisel-dpi-inner", {"../prog/bin/brisel-dpi-inner", "-T", "t"});
+  EXPECT_EQ(dflt.exit_status, 0) << dflt.out;
+  EXPECT_TRUE(contains(dflt.out, "data=" + base_ + "/prog/data root=")) << dflt.out;
+
+  fs::remove(base_ + "/prog/data");
+  RunResult none = run("brisel-dpi-inner", {"../prog/bin/brisel-dpi-inner", "-T", "t", "-D", "gone"});
+  EXPECT_EQ(none.exit_status, 0) << none.out;
+  EXPECT_TRUE(contains(none.out, "data=nil root=")) << none.out;
 }
 
 }  // namespace
