@@ -14,8 +14,28 @@ run() {  # run <dir>
   (cd "$1" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 }
 
+# A short run of each libFuzzer harness (ASan+UBSan) when clang is present.
+fuzz_briefly() {
+  command -v clang++ >/dev/null || return 0
+  cmake -S . -B build-fuzz -DBRISEL_FUZZ=ON -DBRISEL_TESTS=OFF -DBRISEL_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j"$(nproc)" --target fuzz_unseal fuzz_unzip fuzz_gunzip
+  for name in unseal unzip gunzip; do
+    work=$(mktemp -d)
+    if ! build-fuzz/fuzz/fuzz_$name -max_total_time=20 -artifact_prefix="$work/" \
+        "$work" "fuzz/corpus/$name" >"$work/log" 2>&1; then
+      tail -n 40 "$work/log"
+      echo "fuzz_$name failed; its input is kept in $work"
+      exit 1
+    fi
+    echo "fuzz_$name: clean for 20 s"
+    rm -rf "$work"
+  done
+}
+
 build build ""
 run build
+fuzz_briefly
 if [ "${BRISEL_QUICK:-0}" != 1 ]; then
   build build-asan address
   run build-asan
