@@ -1,5 +1,6 @@
 #include "host/lua_engine.h"
 #include "modules/crypto/crypto_module.h"
+#include "modules/sys/base_modules.h"
 
 // The native c.* modules, registered in this order; each module's own
 // registration function puts its opener into package.loaded (no global).
@@ -11,6 +12,7 @@ namespace {
 using ModuleRegister = void (*)(lua_State*);
 
 const ModuleRegister kNativeModules[] = {
+    base_modules_register,
     crypto_module_register,
 };
 

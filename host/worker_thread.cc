@@ -7,6 +7,7 @@
 #include "host/main_engine.h"
 #include "host/worker_job.h"
 #include "host/worker_prepare.h"
+#include "modules/thread/worker_registry.h"
 
 extern "C" {
 #include <lua.h>
@@ -27,6 +28,9 @@ void run_worker_message(lua_State* L, const char* msg) {
 }
 
 void* run_thread(void* arg) {
+  // c.thread's cancel and isalive may use this handle only until the
+  // thread ends, however it ends.
+  worker_registry_remove_at_exit();
   worker_job job;
   job.message = static_cast<char*>(arg);
 
