@@ -1,17 +1,13 @@
 #!/bin/sh
-# Installs the dependencies, builds, and runs the main job.
+# Installs the dependencies, builds, lays out the router's program tree and
+# runs the supervisor dpi-watch on it in the foreground (Ctrl-C ends it;
+# its programs get SIGTERM). Any argument makes every program run with -d.
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
-# A program directory as on the router: the program, its links and the
-# example agent beside it.
 LAYOUT=${LAYOUT:-$PWD/out/router}
-mkdir -p "$LAYOUT/bin" "$LAYOUT/data" /tmp/.uci
-cp build/engine/brisel-dpi-inner "$LAYOUT/bin/"
-ln -sf brisel-dpi-inner "$LAYOUT/bin/zizi"
-ln -sf brisel-dpi-inner "$LAYOUT/bin/ut"
-cp examples/agent/* "$LAYOUT/bin/"
-exec "$LAYOUT/bin/ut" "$@"
+./tools/layout-router.sh "$LAYOUT" build
+exec "$LAYOUT/bin/dpi-watch" "$@"

@@ -3,9 +3,29 @@
 #include <csignal>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
+#include <cstdlib>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+
+RigDir::RigDir() {
+  std::string base = std::string(BRISEL_BINARY_DIR) + "/tests/supervisor/rigs";
+  fs::create_directories(base);
+  std::string tmpl = base + "/rig-XXXXXX";
+  if (mkdtemp(&tmpl[0]) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+RigDir::~RigDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string RigDir::mkdir(const std::string& name) const {
+  fs::create_directories(file(name));
+  return file(name);
+}
 
 WatchRig::WatchRig() {
   root_.mkdir("bin");

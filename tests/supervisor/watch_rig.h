@@ -8,6 +8,23 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
+// A fresh directory in the build tree, removed with its contents. Not under
+// /tmp: that is covered by the test's own /tmp inside the namespaces, and
+// the programs must still reach their directories by absolute path.
+class RigDir {
+ public:
+  RigDir();
+  ~RigDir();
+  RigDir(const RigDir&) = delete;
+  RigDir& operator=(const RigDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string mkdir(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
 class WatchRig {
  public:
   WatchRig();
@@ -39,7 +56,7 @@ class WatchRig {
   bool wait_output(const std::string& text, double seconds = 20) const;
 
  private:
-  TempDir root_;
+  RigDir root_;
   Background child_;
   int output_index_ = 0;
 };
