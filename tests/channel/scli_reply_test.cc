@@ -63,7 +63,7 @@ void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class Replies : public ::testing::TestWithParam<ReplyCase> {};
 
-TEST_P(Replies, ComeBackAsSpecified) {
+TEST_P(Replies, AreHandedBackOrReported) {
   const ReplyCase& c = GetParam();
   TempDir dir;
   FrameServer server(dir.file(".__scli"), [&](int fd) {
