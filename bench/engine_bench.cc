@@ -5,7 +5,7 @@
 //       and the same script, loaded the same way.
 // Usage: bench_engine [agent_dir] [iterations]
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -28,7 +28,13 @@ int luaopen_mime_core(lua_State* L);
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of this thread: the machine may be busy with other work, and
+// wall-clock figures would charge that to whichever variant was running.
+double thread_cpu_us() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
 
 // A lua_Alloc that keeps the bytes Lua holds (sizes as Lua asks for them).
 struct AllocCount {
@@ -99,14 +105,14 @@ std::vector<double> time_variants(const std::vector<Variant>& variants, int iter
   std::vector<double> best(variants.size(), 1e300);
   for (int r = 0; r < rounds; ++r) {
     for (size_t v = 0; v < variants.size(); ++v) {
-      auto start = Clock::now();
+      double start = thread_cpu_us();
       for (int i = 0; i < iterations; ++i) {
         if (!variants[v].build_and_close()) {
           fprintf(stderr, "%s: build failed\n", variants[v].name);
           exit(1);
         }
       }
-      double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / iterations;
+      double us = (thread_cpu_us() - start) / iterations;
       best[v] = std::min(best[v], us);
     }
   }
@@ -150,6 +156,27 @@ Memory measure_full(const char* agent_dir) {
   return m;
 }
 
+// What CENUM and the native modules add to a state, by the counting
+// allocator: the part of the full engine that (b) does not build.
+void print_host_additions() {
+  AllocCount count;
+  lua_State* L = lua_newstate(counting_alloc, &count);
+  lua_atpanic(L, bench_panic);
+  luaL_openlibs(L);
+  size_t before = count.in_use;
+  cenum_register(L);
+  size_t after_cenum = count.in_use;
+  native_modules_register(L);
+  lua_settop(L, 0);
+  size_t after_native = count.in_use;
+  printf("host additions (counted): CENUM %.1f KB, native modules %.1f KB\n",
+         static_cast<double>(after_cenum - before) / 1024.0,
+         static_cast<double>(after_native - after_cenum) / 1024.0);
+  lua_close(L);
+}
+
+constexpr int kRounds = 7;
+
 double kb(size_t bytes) { return static_cast<double>(bytes) / 1024.0; }
 
 }  // namespace
@@ -178,7 +205,7 @@ int main(int argc, char** argv) {
   };
   // Warm-up: page in the libraries and the script file.
   time_variants(variants, 10, 1);
-  std::vector<double> us = time_variants(variants, iterations, 5);
+  std::vector<double> us = time_variants(variants, iterations, kRounds);
 
   Memory mem[3] = {
       measure_hand_built([](lua_State* L) {
@@ -189,7 +216,8 @@ int main(int argc, char** argv) {
       measure_full(agent_dir),
   };
 
-  printf("engine construction, agent %s, %d cycles x 5 rounds (best round)\n\n", agent_dir, iterations);
+  printf("engine construction, agent %s, %d cycles x %d rounds (best round, thread CPU time)\n\n",
+         agent_dir, iterations, kRounds);
   printf("%-50s %12s %12s %12s %12s %12s\n", "variant", "us/cycle", "KB as built", "KB after GC",
          "KB counted", "heap KB");
   for (size_t v = 0; v < 3; ++v) {
@@ -202,6 +230,8 @@ int main(int argc, char** argv) {
     printf("%12.1f\n", static_cast<double>(mem[v].heap_delta) / 1024.0);
   }
 
+  printf("\n");
+  print_host_additions();
   double time_ratio = us[2] / us[1];
   double mem_kb = kb(mem[2].lua_as_built);
   printf("\nratios: full/(b) time %.3f, full/(a) time %.3f, full/(b) memory %.3f\n", time_ratio,
@@ -210,7 +240,7 @@ int main(int argc, char** argv) {
   printf("target KB per engine < 90: %s (%.1f KB as built, %.1f KB live after a full GC)\n",
          mem_kb < 90.0 ? "met" : "MISSED", mem_kb, kb(mem[2].lua_collected));
   printf(
-      "\nmethod: a cycle is build + lua_close. (a) and (b) are built with lua_newstate and a counting\n"
+      "\nmethod: a cycle is build + lua_close, timed in thread CPU time. (a) and (b) are built with lua_newstate and a counting\n"
       "lua_Alloc for the memory figures (\"KB counted\"); the full engine is built by lua_engine_create\n"
       "with Lua's default allocator, so its memory is Lua's own count, lua_gc(LUA_GCCOUNT)*1024 +\n"
       "lua_gc(LUA_GCCOUNTB), taken right after construction. Both methods count the bytes Lua asks\n"
