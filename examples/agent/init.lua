@@ -95,8 +95,9 @@ handlers.sys.collect_memory = function()
 end
 
 handlers.sys.show = function()
+  agent.pid = agent.pid or process_id()
   return {
-    pid = process_id(),
+    pid = agent.pid,
     uptime = os.time() - agent.started,
     lua_kb = collectgarbage("count"),
     ret_code = agent.ret_code,
