@@ -6,8 +6,10 @@ set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 
-build() {  # build <dir> <sanitizer>
-  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISEL_SANITIZE="$2" >/dev/null
+build() {  # build <dir> <sanitizer>; the benchmarks are built in the normal build only
+  bench=ON
+  [ -z "$2" ] || bench=OFF
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRISEL_SANITIZE="$2" -DBRISEL_BENCH=$bench >/dev/null
   cmake --build "$1" -j"$(nproc)"
 }
 run() {  # run <dir>
