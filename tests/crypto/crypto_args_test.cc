@@ -35,6 +35,8 @@ const BadCall kBadCalls[] = {
     {"c.gunzip('data', 10, 1)", "lcrypto_gunzip"},
 };
 
+void PrintTo(const BadCall& bad, std::ostream* os) { *os << bad.call; }
+
 class CryptoArgsTest : public LuaCryptoTest, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(CryptoArgsTest, RefusedWithWrongFormat) {

@@ -115,6 +115,8 @@ struct BadContainer {
   void (*damage)(std::string* c);
 };
 
+void PrintTo(const BadContainer& bad, std::ostream* os) { *os << bad.what; }
+
 const BadContainer kBadContainers[] = {
     {"plain length 0", [](std::string* c) { put_be32(c, 12, 0); }},
     {"payload not whole blocks",

@@ -60,6 +60,8 @@ struct Damage {
   const char* message;
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.what; }
+
 const Damage kDamages[] = {
     {"key field changed", [](std::string* c) { (*c)[21] ^= 0x10; }, "does not open: wrong key"},
     {"cut short", [](std::string* c) { c->resize(c->size() - 5); }, "truncated"},
