@@ -123,7 +123,9 @@ TEST(MemoryBlock, AllocatesFreesOnceAndRefusesWrongArguments) {
     sys.tmem_free(io.stdout)              -- another module's userdata is left alone
     assert(io.type(io.stdout) == "file")
     sys.tmem_free(b, b)                   -- two arguments: nothing
-    assert(type(sys.tmem_malloc((1 << 32) + 8)) == "userdata", "low 32 bits: 8")
+    local low = sys.tmem_malloc((1 << 32) + 8)  -- low 32 bits: 8 bytes
+    assert(type(low) == "userdata")
+    sys.tmem_free(low)
   )"), "");
   EXPECT_EQ(log.count("[error][tmem_malloc]: wrong format"), 3) << log.text();
   EXPECT_EQ(log.count("failed"), 0) << log.text();
