@@ -17,7 +17,9 @@ pthread_t worker_registry_start(char* message);
 // cancelled (a thread-specific value's destructor does it).
 void worker_registry_remove_at_exit();
 
-// Removes a handle from the record (no effect when absent).
+// Removes a handle from the record (no effect when absent). The host uses
+// worker_registry_remove_at_exit instead; this is for callers that know
+// the thread has ended.
 void worker_registry_remove(pthread_t handle);
 
 bool worker_registry_contains(pthread_t handle);
