@@ -85,7 +85,8 @@ TEST_F(LuaCryptoTest, KeyLength) {
   EXPECT_NE(log_text().find("[lcrypto_decrypt]: failed to decrypt"), std::string::npos);
 }
 
-// The GCM specification's test case 4 (AES-128 with additional data).
+// Test case 4 of the GCM paper by McGrew and Viega (AES-128 with
+// additional data).
 const char kGcmCase4[] =
     "local k = unhex('feffe9928665731c6d6a8f9467308308')\n"
     "local p = unhex('d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a72"
