@@ -45,6 +45,9 @@ bool script_file_read(const char* lua_path, ScriptFile* out) {
   }
   std::unique_ptr<FILE, FileCloser> file(fopen(path, "rb"));
   if (!file) return false;
+  // The size of the file actually opened: the supervisor may install a
+  // new script between the look-up above and the open.
+  if (fstat(fileno(file.get()), &st) != 0) return false;
   size_t size = static_cast<size_t>(st.st_size);
   std::unique_ptr<char[]> bytes(new (std::nothrow) char[size > 0 ? size : 1]);
   if (!bytes) return false;
