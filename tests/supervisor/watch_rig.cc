@@ -9,8 +9,18 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// The namespace mounts the rig's own tmp over /tmp, so a rig under /tmp
+// would vanish from view; the build tree itself may be under /tmp.
+std::string rig_base() {
+  std::string build = BRISEL_BINARY_DIR;
+  if (build == "/tmp" || build.rfind("/tmp/", 0) == 0) return "/var/tmp/brisel-test-rigs";
+  return build + "/tests/supervisor/rigs";
+}
+}  // namespace
+
 RigDir::RigDir() {
-  std::string base = std::string(BRISEL_BINARY_DIR) + "/tests/supervisor/rigs";
+  std::string base = rig_base();
   fs::create_directories(base);
   std::string tmpl = base + "/rig-XXXXXX";
   if (mkdtemp(&tmpl[0]) == nullptr) throw std::runtime_error("mkdtemp failed");

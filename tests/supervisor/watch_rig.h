@@ -8,8 +8,8 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
-// A fresh directory in the build tree, removed with its contents. Not under
-// /tmp: that is covered by the test's own /tmp inside the namespaces, and
+// A fresh directory in the build tree (or in /var/tmp when the build tree
+// is under /tmp), removed with its contents. Not under /tmp: that is covered by the test's own /tmp inside the namespaces, and
 // the programs must still reach their directories by absolute path.
 class RigDir {
  public:
