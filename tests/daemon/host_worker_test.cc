@@ -62,7 +62,13 @@ function lcmd_runmsg(text)
   inside = inside - 1
   if action == "get_conf_master_sync" then return '{"subtype":"sys","action":"set_conf"}' end
 end
-function lcmd_loop() while not stop_loop do socket.sleep(0.05) end end
+function lcmd_loop()
+  while true do
+    local f = io.open(dir .. "/stop")
+    if f then f:close() return end
+    socket.sleep(0.05)
+  end
+end
 )lua";
 
 struct HostDirs {
@@ -113,8 +119,9 @@ TEST(HostRouting, WorkerRunsItsMessageWhenTheAgentDoesNotAnswer) {
     if (!wait_until(10, [&] { return file_exists(dirs.tmp + "/mark-2"); })) return 4;
     if (file_exists(dirs.tmp + "/synced")) return 5;
     if (app_lcmd_runmsg("{}", nullptr, nullptr) != -1) return 6;  // channel route now
-    pthread_cancel(loop);
+    write_file(dirs.tmp + "/stop", "");  // lcmd_loop returns, the loop thread closes the engine
     pthread_join(loop, nullptr);
+    if (host_state().main_engine != nullptr) return 8;
     return wait_until(10, [&] { return file_exists(dirs.tmp + "/closed"); }) ? 0 : 7;
   });
   EXPECT_EQ(rc, 0);
