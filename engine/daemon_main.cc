@@ -1,5 +1,3 @@
-#include <csignal>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "engine/daemon.h"
@@ -13,28 +11,13 @@ namespace {
 constexpr int kInitFailurePauseSeconds = 10;
 constexpr int kLoopStartAttempts = 3;
 
-// Starts the loop thread with the stop signals blocked, so that they are
-// always handled on the main thread.
-bool start_loop_thread() {
-  sigset_t stop, saved;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stop, &saved);
-  pthread_t tid;
-  int rc = pthread_create(&tid, nullptr, app_lcmd_loop, nullptr);
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
-  if (rc != 0) return false;
-  pthread_detach(tid);
-  return true;
-}
-
 // Without its loop thread the agent cannot run. A failed thread start is a
 // lack of resources, not a broken script, so after a few tries the daemon
 // ends with the normal code and the supervisor starts it afresh.
 void start_loop_or_exit() {
   for (int attempt = 1; attempt <= kLoopStartAttempts; ++attempt) {
-    if (start_loop_thread()) return;
+    pthread_t tid;
+    if (thread_create_detached(&tid, app_lcmd_loop, nullptr) == 0) return;
     log_write(LOG_FATAL, "main", "failed to start main loop thread, attempt %d", attempt);
     sleep(1);
   }

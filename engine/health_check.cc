@@ -47,14 +47,8 @@ int update_alive_file(const char* path) {
 }
 
 int health_check(const char* alive_file) {
-  sigset_t stop, saved;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stop, &saved);
-  sigset_t wait_mask = saved;
-  sigdelset(&wait_mask, SIGTERM);
-  sigdelset(&wait_mask, SIGUSR1);
+  sigset_t saved, wait_mask;
+  stop_signals_block(&saved, &wait_mask);
 
   int errcnt = 0;
   int signo;

@@ -1,8 +1,8 @@
-#include <csignal>
 #include <sys/select.h>
 
 #include "engine/daemon.h"
 #include "engine/log.h"
+#include "engine/stop_signal.h"
 #include "host/main_engine.h"
 
 namespace {
@@ -11,14 +11,8 @@ namespace {
 // unblocked only inside pselect, so one that arrived since the health
 // check returned ends the wait at once instead of being lost before it.
 void grace_wait(int seconds) {
-  sigset_t stop, saved;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stop, &saved);
-  sigset_t wait_mask = saved;
-  sigdelset(&wait_mask, SIGTERM);
-  sigdelset(&wait_mask, SIGUSR1);
+  sigset_t saved, wait_mask;
+  stop_signals_block(&saved, &wait_mask);
   struct timespec wait = {seconds, 0};
   pselect(0, nullptr, nullptr, nullptr, &wait, &wait_mask);
   pthread_sigmask(SIG_SETMASK, &saved, nullptr);

@@ -26,3 +26,24 @@ void install_signal_handlers() {
   sigaction(SIGTERM, &sa, nullptr);
   signal(SIGINT, SIG_DFL);
 }
+
+void stop_signals_block(sigset_t* saved, sigset_t* wait_mask) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &stop, saved);
+  if (wait_mask == nullptr) return;
+  *wait_mask = *saved;
+  sigdelset(wait_mask, SIGTERM);
+  sigdelset(wait_mask, SIGUSR1);
+}
+
+int thread_create_detached(pthread_t* tid, void* (*body)(void*), void* arg) {
+  sigset_t saved;
+  stop_signals_block(&saved, nullptr);
+  int rc = pthread_create(tid, nullptr, body, arg);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (rc == 0) pthread_detach(*tid);
+  return rc;
+}

@@ -1,8 +1,8 @@
 #include "host/worker_thread.h"
 
-#include <csignal>
 
 #include "engine/log.h"
+#include "engine/stop_signal.h"
 #include "host/host_state.h"
 #include "host/main_engine.h"
 #include "host/worker_job.h"
@@ -54,21 +54,13 @@ void* run_thread(void* arg) {
 }  // namespace
 
 pthread_t lcmd_run_thread(char* message) {
-  // Stop signals are for the main thread: new threads start with them
-  // blocked, whoever creates them.
-  sigset_t stop, saved;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stop, &saved);
+  // Stop signals are for the main thread, whoever starts the worker.
   pthread_t tid;
-  int rc = pthread_create(&tid, nullptr, run_thread, message);
-  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  int rc = thread_create_detached(&tid, run_thread, message);
   if (rc != 0) {
     log_write(LOG_ERROR, "lcmd_run_thread", "call pthread_create failed");
     free(message);
     return 0;
   }
-  pthread_detach(tid);
   return tid;
 }
